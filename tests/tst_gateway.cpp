@@ -1,0 +1,165 @@
+#include "TestDatabases.h"
+
+#include "db/Schema.h"
+
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QTest>
+#include <QThread>
+
+#include <atomic>
+
+class TestGateway : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase_data() { TestDb::addBackendRows(); }
+    void init();
+    void cleanup() { m_gateway.reset(); }
+
+    void valuesAreBoundNeverSpliced();
+    void rowWalkFailsOnNullColumn();
+    void failedStatementReportsError();
+    void transactionCommitsOrRollsBack();
+    void serverTimeIsStyle120Text();
+    void timeTextsCompareByteForByte();
+    void eachThreadHasItsOwnConnection();
+    void schemaCreationKeepsData();
+    void unreachableServerFailsQuickly();
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<DbGateway> m_gateway;
+};
+
+void TestGateway::init()
+{
+    m_gateway = TestDb::open(TestDb::currentBackend(), m_dir);
+}
+
+void TestGateway::valuesAreBoundNeverSpliced()
+{
+    const QString hostile = QStringLiteral("x'); DELETE FROM UserInfo; --");
+    TestDb::addAccount(*m_gateway, QStringLiteral("keep"), QStringLiteral("pw"), QStringLiteral("注册用户"));
+    TestDb::addAccount(*m_gateway, hostile, QStringLiteral("o'brien"), QStringLiteral("注册用户"));
+    QCOMPARE(TestDb::count(*m_gateway, QStringLiteral("UserInfo")), 2);
+    QCOMPARE(TestDb::text(*m_gateway, QStringLiteral("SELECT pwd FROM UserInfo WHERE loginName=?"), {hostile},
+                          QStringLiteral("pwd")),
+             QStringLiteral("o'brien"));
+}
+
+void TestGateway::rowWalkFailsOnNullColumn()
+{
+    QVERIFY(m_gateway->DbExecute(QStringLiteral("INSERT INTO Moneys (loginName,fullMoney) VALUES (?,NULL)"),
+                                 {QStringLiteral("a")}));
+    DbRows rows = m_gateway->DbQuery(QStringLiteral("SELECT loginName, fullMoney FROM Moneys"));
+    QVERIFY(!rows.atEnd());
+    QCOMPARE(rows.text(QStringLiteral("loginName")), QStringLiteral("a"));
+    QVERIFY(!rows.failed());
+    rows.text(QStringLiteral("fullMoney"));
+    QVERIFY(rows.failed());
+    QVERIFY(rows.atEnd());
+}
+
+void TestGateway::failedStatementReportsError()
+{
+    QVERIFY(!m_gateway->DbExecute(QStringLiteral("INSERT INTO NoSuchTable VALUES (1)")));
+    QVERIFY(!DbGateway::lastError().isEmpty());
+    DbRows rows = m_gateway->DbQuery(QStringLiteral("SELECT * FROM NoSuchTable"));
+    QVERIFY(rows.failed());
+    QVERIFY(rows.atEnd());
+    // The connection stays usable after a failure.
+    QCOMPARE(TestDb::count(*m_gateway, QStringLiteral("UserInfo")), 0);
+}
+
+void TestGateway::transactionCommitsOrRollsBack()
+{
+    const QString insert = QStringLiteral("INSERT INTO Moneys (loginName,fullMoney) VALUES (?,?)");
+    QVERIFY(!m_gateway->transaction([&] {
+        return m_gateway->DbExecute(insert, {QStringLiteral("a"), QStringLiteral("1")}) &&
+               m_gateway->DbExecute(QStringLiteral("INSERT INTO NoSuchTable VALUES (1)"));
+    }));
+    QCOMPARE(TestDb::count(*m_gateway, QStringLiteral("Moneys")), 0);
+    QVERIFY(m_gateway->transaction([&] {
+        return m_gateway->DbExecute(insert, {QStringLiteral("a"), QStringLiteral("1")}) &&
+               m_gateway->transaction([&] {
+                   return m_gateway->DbExecute(insert, {QStringLiteral("b"), QStringLiteral("2")});
+               });
+    }));
+    QCOMPARE(TestDb::count(*m_gateway, QStringLiteral("Moneys")), 2);
+}
+
+void TestGateway::serverTimeIsStyle120Text()
+{
+    QVERIFY(m_gateway->DbExecute(
+        QStringLiteral("INSERT INTO Moneys (loginName,fullMoney,addDate) VALUES (?,?,%1)")
+            .arg(m_gateway->dialect().now()),
+        {QStringLiteral("a"), QStringLiteral("5")}));
+    const QString stamp =
+        TestDb::text(*m_gateway, QStringLiteral("SELECT addDate FROM Moneys"), {}, QStringLiteral("addDate"));
+    QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$"))
+                 .match(stamp)
+                 .hasMatch(),
+             qPrintable(stamp));
+}
+
+void TestGateway::timeTextsCompareByteForByte()
+{
+    const QString insert =
+        QStringLiteral("INSERT INTO Moneys (loginName,fullMoney,addDate) VALUES ('a','1',?)");
+    for (const char* stamp :
+         {"2010-10-13 23:59:59", "2010-10-14 00:00:00", "2010-10-14 23:59:59", "2010-10-15 00:00:00"})
+        QVERIFY(m_gateway->DbExecute(insert, {QString::fromLatin1(stamp)}));
+    QCOMPARE(TestDb::count(*m_gateway, QStringLiteral("Moneys"),
+                           QStringLiteral("addDate >= ? AND addDate < ?"),
+                           {QStringLiteral("2010-10-14 00:00:00"), QStringLiteral("2010-10-15 00:00:00")}),
+             2);
+}
+
+void TestGateway::eachThreadHasItsOwnConnection()
+{
+    std::atomic<int> failures{0};
+    const auto work = [&](const QString& name) {
+        DbThreadScope scope(*m_gateway);
+        for (int i = 0; i < 40; ++i) {
+            if (!m_gateway->DbExecute(QStringLiteral("INSERT INTO Moneys (loginName,fullMoney) VALUES (?,?)"),
+                                      {name, QString::number(i)}))
+                ++failures;
+        }
+    };
+    std::unique_ptr<QThread> first(QThread::create(work, QStringLiteral("t1")));
+    std::unique_ptr<QThread> second(QThread::create(work, QStringLiteral("t2")));
+    first->start();
+    second->start();
+    work(QStringLiteral("main"));
+    QVERIFY(first->wait(60000));
+    QVERIFY(second->wait(60000));
+    QCOMPARE(failures.load(), 0);
+    QCOMPARE(TestDb::count(*m_gateway, QStringLiteral("Moneys")), 120);
+}
+
+void TestGateway::schemaCreationKeepsData()
+{
+    TestDb::addAccount(*m_gateway, QStringLiteral("admin"), QStringLiteral("pw"), QStringLiteral("管理员"));
+    QVERIFY(!Schema::needsFirstAdministrator(*m_gateway));
+    QVERIFY(Schema::create(*m_gateway));
+    QCOMPARE(TestDb::count(*m_gateway, QStringLiteral("UserInfo")), 1);
+    TestDb::clearTables(*m_gateway);
+    QVERIFY(Schema::needsFirstAdministrator(*m_gateway));
+}
+
+void TestGateway::unreachableServerFailsQuickly()
+{
+    if (TestDb::currentBackend().name != QStringLiteral("postgres"))
+        QSKIP("only a server can be unreachable");
+    DbGateway gateway(
+        DbConfig::parse(QStringLiteral("postgresql://nobody:none@127.0.0.1:1/none"), m_dir.path()));
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(!gateway.DbOpen());
+    QVERIFY(!gateway.DbExecute(QStringLiteral("SELECT 1")));
+    QVERIFY(timer.elapsed() < 15000);
+}
+
+QTEST_GUILESS_MAIN(TestGateway)
+#include "tst_gateway.moc"
