@@ -6,13 +6,13 @@
 // Example: KAVREL_BENCH_PG=postgresql://kavrel:kavrel@127.0.0.1:54329/postgres bench_accounts
 #include "admin/AccountQueries.h"
 #include "admin/RechargeDlg.h"
-#include "app/Dialogs.h"
-#include "app/ReportModel.h"
+#include "common/ReportModel.h"
 #include "db/BalanceStatements.h"
 #include "db/DbGateway.h"
 #include "db/LoginStatements.h"
 #include "db/Schema.h"
 #include "db/SqlText.h"
+#include "widgets/Dialogs.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
